@@ -13,7 +13,12 @@
 // With --learn the program learns each word as the session does once it is in the text (the
 // strip's word picked where the first guess was wrong): a person's own names and spellings
 // become words the decoder offers once typed often enough.
-//     swipe_bench [--spread S]... [--words N] [--seed N] [--learn] [--set NAME=VALUE]... TEXT...
+// The decoder reads the words of the text before each word (the last DocumentWords::recentLength
+// characters, counted at each stroke as the program does), as a person writes after correcting
+// the words before; --document 0 leaves them out. --no-spelling-list leaves the program's
+// spelling list out of the lexicon.
+//     swipe_bench [--spread S]... [--words N] [--seed N] [--learn] [--errors] [--document CHARACTERS]
+//                 [--no-spelling-list] [--set NAME=VALUE]... TEXT...
 // --spread: the scatter in key widths (default 0.25, and 0 for the centres).
 // --words: at most this many words of each text (default all).
 // --set: the decoder's settings (StrokeSettings), e.g. --set languageWeight=0.8.
@@ -46,6 +51,8 @@ namespace {
 struct Word {
     QString text;
     QString previous1, previous2; // as the model takes them: small letters, or the sentence start
+    const QString *source = nullptr; // the text it is in, and where it starts there
+    qsizetype start = 0;
 };
 
 bool isWordCharacter(QChar ch)
@@ -55,8 +62,9 @@ bool isWordCharacter(QChar ch)
 
 // The words of a text, each with the two before it as the program reads them when the word is
 // swiped right after the text before it (across commas and quotes, "Mr." not ending a sentence).
-QList<Word> wordsOf(const QString &text)
+QList<Word> wordsOf(const QString *source)
 {
+    const QString &text = *source;
     QList<Word> words;
     qsizetype i = 0;
     while (i < text.size()) {
@@ -80,7 +88,7 @@ QList<Word> wordsOf(const QString &text)
         const bool inNumber = (i > 0 && text[i - 1].isDigit()) || (end < text.size() && text[end].isDigit());
         if (!word.isEmpty() && typeable && !inNumber) {
             const auto [previous1, previous2] = modelWordsAt(QStringView(text).first(start));
-            words.append({word, previous1, previous2});
+            words.append({word, previous1, previous2, source, start});
         }
         i = end;
     }
@@ -190,6 +198,7 @@ bool setSetting(StrokeSettings &settings, const QString &assignment)
         {"nearLetter", &StrokeSettings::nearLetter},       {"touchMargin", &StrokeSettings::touchMargin},
         {"carefulTouch", &StrokeSettings::carefulTouch},   {"carefulGain", &StrokeSettings::carefulGain},
         {"possessiveCost", &StrokeSettings::possessiveCost}, {"possessivePrior", &StrokeSettings::possessivePrior},
+        {"documentShare", &StrokeSettings::documentShare}, {"rareWordCost", &StrokeSettings::rareWordCost},
     };
     for (const Field &f : fields) {
         if (name == QLatin1String(f.name)) {
@@ -207,12 +216,12 @@ bool setSetting(StrokeSettings &settings, const QString &assignment)
 
 // Why the first guess is not the word meant (for --errors).
 QString errorKind(const StrokeDecoder &decoder, const QList<QPointF> &stroke, const Word &word,
-                  const QList<StrokeDecoder::Candidate> &found)
+                  const QList<StrokeDecoder::Candidate> &found, const DocumentWords *document)
 {
     const QString meant = word.text.toLower();
-    if (!decoder.contains(meant))
-        return QStringLiteral("not in the lexicon");
-    const QList<StrokeDecoder::Candidate> many = decoder.decode(stroke, word.previous1, word.previous2, 100000);
+    if (!decoder.contains(meant) && !(document && document->find(meant)))
+        return QStringLiteral("not in the lexicon nor the text before");
+    const QList<StrokeDecoder::Candidate> many = decoder.decode(stroke, word.previous1, word.previous2, 100000, document);
     const auto at = std::find_if(many.begin(), many.end(), [&](const auto &c) { return c.word.toLower() == meant; });
     if (at == many.end())
         return QStringLiteral("passed over");
@@ -248,6 +257,8 @@ int main(int argc, char *argv[])
     bool verbose = false;
     bool learn = false;
     bool errors = false;
+    qsizetype documentLength = DocumentWords::recentLength;
+    bool spellingList = true;
     StrokeSettings settings;
     QStringList texts;
     const QStringList arguments = app.arguments().mid(1);
@@ -265,6 +276,10 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "swipe_bench: no such setting: %s\n", qPrintable(arguments[i]));
                 return 2;
             }
+        } else if (argument == QLatin1String("--document") && hasValue) {
+            documentLength = arguments[++i].toLongLong();
+        } else if (argument == QLatin1String("--no-spelling-list")) {
+            spellingList = false;
         } else if (argument == QLatin1String("--learn")) {
             learn = true;
         } else if (argument == QLatin1String("--errors")) {
@@ -272,14 +287,14 @@ int main(int argc, char *argv[])
         } else if (argument == QLatin1String("--verbose")) {
             verbose = true;
         } else if (argument.startsWith(u'-')) {
-            std::fprintf(stderr, "usage: swipe_bench [--spread S]... [--words N] [--seed N] [--learn] [--errors] [--set NAME=VALUE]... TEXT...\n");
+            std::fprintf(stderr, "usage: swipe_bench [--spread S]... [--words N] [--seed N] [--learn] [--errors] [--document CHARACTERS] [--no-spelling-list] [--set NAME=VALUE]... TEXT...\n");
             return 2;
         } else {
             texts.append(argument);
         }
     }
     if (texts.isEmpty()) {
-        std::fprintf(stderr, "usage: swipe_bench [--spread S]... [--words N] [--seed N] [--learn] [--errors] [--set NAME=VALUE]... TEXT...\n");
+        std::fprintf(stderr, "usage: swipe_bench [--spread S]... [--words N] [--seed N] [--learn] [--errors] [--document CHARACTERS] [--no-spelling-list] [--set NAME=VALUE]... TEXT...\n");
         return 2;
     }
     if (spreads.isEmpty())
@@ -292,26 +307,21 @@ int main(int argc, char *argv[])
         return 1;
     }
     CompletionScorer scorer(*engine, std::make_shared<const Dictionary>(Dictionary::builtIn()));
-    StrokeDecoder decoder(letterKeyShapes(), scorer, settings);
+    const QByteArray spellingWords = spellingList ? StrokeDecoder::builtInSpellingList() : QByteArray();
+    StrokeDecoder decoder(letterKeyShapes(), scorer, settings, spellingWords);
     const double buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
-    if (qEnvironmentVariableIsSet("PROBE")) { // TEMP
-        for (const QString &line : qEnvironmentVariable("PROBE").split(u';')) {
-            const QStringList f = line.split(u' ');
-            std::printf("%s | %s %s: %.3f prior %.3f\n", qPrintable(f[0]), qPrintable(f.value(2)), qPrintable(f.value(1)),
-                        scorer.logProbability(f[0], f.value(1), f.value(2)), scorer.priorLogProbability(f[0]));
-        }
-        return 0;
-    }
     std::printf("stroke decoder: %lld words in its lexicon, built in %.0f ms\n", qlonglong(decoder.wordCount()), buildMs);
 
     QList<Word> words;
+    std::vector<std::unique_ptr<QString>> sources;
     for (const QString &path : std::as_const(texts)) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "swipe_bench: cannot read %s\n", qPrintable(path));
             return 1;
         }
-        QList<Word> some = wordsOf(QString::fromUtf8(file.readAll()));
+        sources.push_back(std::make_unique<QString>(QString::fromUtf8(file.readAll())));
+        QList<Word> some = wordsOf(sources.back().get());
         if (wordLimit >= 0 && some.size() > wordLimit)
             some.resize(wordLimit);
         words += some;
@@ -327,7 +337,7 @@ int main(int argc, char *argv[])
         if (learn) {
             learner = CompletionEngine::create();
             learnerScorer = std::make_unique<CompletionScorer>(*learner, std::make_shared<const Dictionary>(Dictionary::builtIn()));
-            learnerDecoder = std::make_unique<StrokeDecoder>(letterKeyShapes(), *learnerScorer, settings);
+            learnerDecoder = std::make_unique<StrokeDecoder>(letterKeyShapes(), *learnerScorer, settings, spellingWords);
         }
         const StrokeDecoder &reader = learn ? *learnerDecoder : decoder;
         int swiped = 0, first = 0, inStrip = 0, unknown = 0, knownFirst = 0, knownStrip = 0;
@@ -339,18 +349,22 @@ int main(int argc, char *argv[])
                 continue;
             ++swiped;
             // The fastest of three: other programs share the machine.
+            // The words of the text before are counted at each stroke, as the program does.
+            const QStringView before = QStringView(*word.source).first(word.start);
             QList<StrokeDecoder::Candidate> found;
             double fastest = 1e9;
             for (int attempt = 0; attempt < 3; ++attempt) {
                 const auto start = std::chrono::steady_clock::now();
-                found = reader.decode(stroke, word.previous1, word.previous2, 4);
+                const DocumentWords recent = DocumentWords::before(before, documentLength);
+                found = reader.decode(stroke, word.previous1, word.previous2, 4, &recent);
                 fastest = std::min(fastest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             }
             times.push_back(fastest);
             if (verbose && times.back() > 10)
                 std::printf("  slow: %s %.1f ms\n", qPrintable(word.text), times.back());
             const QString meant = word.text.toLower();
-            const bool known = reader.contains(meant);
+            const DocumentWords recent = DocumentWords::before(before, documentLength);
+            const bool known = reader.contains(meant) || recent.find(meant);
             unknown += known ? 0 : 1;
             for (qsizetype i = 0; i < found.size(); ++i) {
                 if (found[i].word.toLower() == meant) {
@@ -367,7 +381,7 @@ int main(int argc, char *argv[])
                     learnerDecoder->addWord(learner->learned().find(meant) ? learner->learned().find(meant)->display : word.text);
             }
             if ((verbose || errors) && (found.isEmpty() || found[0].word.toLower() != meant)) {
-                const QString kind = errorKind(reader, stroke, word, found);
+                const QString kind = errorKind(reader, stroke, word, found, &recent);
                 ++kinds[kind];
                 std::printf("  %s (after %s %s) [%s]:", qPrintable(word.text), qPrintable(word.previous2),
                             qPrintable(word.previous1), qPrintable(kind));
@@ -388,7 +402,7 @@ int main(int argc, char *argv[])
         else
             met = met && firstShare >= 92.0 && stripShare >= 98.0;
         met = met && median < 10.0 && worst < 50.0;
-        std::printf("  %d of them (%.2f %%) not in the lexicon when swiped; of the others %.2f %% right at the first guess, "
+        std::printf("  %d of them (%.2f %%) not in the lexicon nor the text before when swiped; of the others %.2f %% right at the first guess, "
                     "%.2f %% first guess or strip\n",
                     unknown, share(unknown, swiped), share(knownFirst, swiped - unknown), share(knownStrip, swiped - unknown));
         if (!kinds.empty()) {

@@ -1,5 +1,7 @@
 #include "StrokeDecoder.h"
 
+#include <QResource>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -49,7 +51,8 @@ struct StrokeDecoder::Stroke {
     int size() const { return int(points.size()); }
 };
 
-StrokeDecoder::StrokeDecoder(std::vector<KeyShape> keyShapes, const WordScorer &scorer, StrokeSettings settings)
+StrokeDecoder::StrokeDecoder(std::vector<KeyShape> keyShapes, const WordScorer &scorer, StrokeSettings settings,
+                             QByteArrayView spellingList)
     : scorer(scorer), config(settings)
 {
     // The apostrophe plays no part in strokes; at most 32 keys fit a word's mask.
@@ -65,26 +68,75 @@ StrokeDecoder::StrokeDecoder(std::vector<KeyShape> keyShapes, const WordScorer &
         const QPointF c = key.rect.center();
         centres.emplace_back(c.x() / keyWidth, c.y() / keyHeight);
     }
-    byFirst.resize(keys.size());
-    building = true;
-    scorer.forEachWord([&](QStringView word) { insert(word, scorer.priorLogProbability(word.toString().toLower())); });
-    building = false;
-    // A possessive is read only where the lexicon has neither it nor the word's plural of the
-    // same path (which it would stand for far more often: "claims", not "claim's").
-    for (auto at = index.constBegin(); at != index.constEnd(); ++at) {
-        Entry &entry = entries[size_t(at.value())];
-        if (entry.possessive && hasPluralOrPossessive(at.key()))
-            entry.possessive = false;
+    std::fill(std::begin(keyByLetter), std::end(keyByLetter), qint8(-1));
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const char16_t letter = keys[k].letter.unicode();
+        if (letter < 128 && keyByLetter[letter] < 0)
+            keyByLetter[letter] = qint8(k);
     }
+    byFirst.resize(keys.size());
+    scorer.forEachWord([&](QStringView word) { append(word, scorer.priorLogProbability(word.toString().toLower()), false); });
+    addRareWords(spellingList);
 }
 
-bool StrokeDecoder::hasPluralOrPossessive(const QString &folded) const
+QByteArray StrokeDecoder::builtInSpellingList()
 {
-    return index.contains(folded + u's') || index.contains(folded + QStringLiteral("'s"));
+    const QResource resource(QStringLiteral(":/wendrel/completion/spelling-words.txt"));
+    return resource.isValid() ? resource.uncompressedData() : QByteArray();
+}
+
+namespace {
+
+// Spellings compare with A-Z folded to a-z: the order of the index.
+int compareFolded(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const uchar x = uchar(a[i]) >= 'A' && uchar(a[i]) <= 'Z' ? uchar(a[i]) + 32 : uchar(a[i]);
+        const uchar y = uchar(b[i]) >= 'A' && uchar(b[i]) <= 'Z' ? uchar(b[i]) + 32 : uchar(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+QByteArray storedSpelling(QStringView word)
+{
+    QString spelling = word.toString();
+    spelling.replace(QChar(0x2019), u'\'');
+    return spelling.toUtf8();
+}
+
+} // namespace
+
+QByteArrayView StrokeDecoder::spellingBytes(qint32 id) const
+{
+    const Entry &entry = entries[size_t(id)];
+    return QByteArrayView(spellingPool).sliced(entry.spellingAt, entry.spellingLength);
+}
+
+QString StrokeDecoder::spelling(qint32 id) const
+{
+    return QString::fromUtf8(spellingBytes(id));
+}
+
+qint32 StrokeDecoder::find(QStringView word) const
+{
+    const QByteArray key = storedSpelling(word);
+    const auto at = std::lower_bound(sorted.begin(), sorted.end(), key,
+                                     [&](qint32 id, const QByteArray &k) { return compareFolded(spellingBytes(id), k) < 0; });
+    return at != sorted.end() && compareFolded(spellingBytes(*at), key) == 0 ? *at : -1;
+}
+
+bool StrokeDecoder::hasPluralOrPossessive(QStringView word) const
+{
+    return find(word.toString() + u's') >= 0 || find(word.toString() + QStringLiteral("'s")) >= 0;
 }
 
 int StrokeDecoder::keyOf(QChar letter) const
 {
+    if (letter.unicode() < 128)
+        return keyByLetter[letter.unicode()];
     for (size_t k = 0; k < keys.size(); ++k) {
         if (keys[k].letter == letter)
             return int(k);
@@ -101,13 +153,7 @@ bool StrokeDecoder::keySequence(QStringView word, std::vector<quint8> &out) cons
         const QChar small = ch.toLower();
         if (small == u'\'' || small == QChar(0x2019))
             continue;
-        int found = -1;
-        for (size_t k = 0; k < keys.size(); ++k) {
-            if (keys[k].letter == small) {
-                found = int(k);
-                break;
-            }
-        }
+        const int found = keyOf(small);
         if (found < 0)
             return false;
         if (out.empty() || out.back() != found)
@@ -116,17 +162,15 @@ bool StrokeDecoder::keySequence(QStringView word, std::vector<quint8> &out) cons
     return out.size() >= 2; // a stroke crosses at least two keys
 }
 
-bool StrokeDecoder::insert(QStringView word, double logProbability)
+// A new entry at the end, outside the index and the lists by first key until rebuildIndex().
+bool StrokeDecoder::append(QStringView word, double logProbability, bool rare)
 {
     std::vector<quint8> sequence;
     if (!keySequence(word, sequence))
         return false;
-    const QString folded = word.toString().toLower();
-    if (const auto at = index.constFind(folded); at != index.constEnd()) {
-        Entry &entry = entries[size_t(*at)];
-        entry.prior = float(std::max(double(entry.prior), logProbability));
-        return true;
-    }
+    const QByteArray stored = storedSpelling(word);
+    if (stored.size() > 255)
+        return false;
     Entry entry;
     entry.keysAt = quint32(keyPool.size());
     entry.length = quint8(sequence.size());
@@ -140,25 +184,106 @@ bool StrokeDecoder::insert(QStringView word, double logProbability)
     }
     entry.pathLength = float(length);
     entry.prior = float(logProbability);
-    // A name's possessive is read too ("Fanny's", "Norris's"), unless the lexicon writes it
-    // itself: names take possessives most, and a word of other kinds would bring nonsense
-    // ("already's") to the strip.
-    entry.possessive = word.front().isUpper() && !folded.contains(u'\'') && !folded.contains(QChar(0x2019))
-        && logProbability < config.possessivePrior;
-
+    entry.rare = rare;
+    entry.spellingAt = quint32(spellingPool.size());
+    entry.spellingLength = quint8(stored.size());
     keyPool.insert(keyPool.end(), sequence.begin(), sequence.end());
-    const qint32 id = qint32(entries.size());
+    spellingPool.append(stored);
     entries.push_back(entry);
-    spellings.append(word.toString());
-    byFirst[entry.first].push_back(id);
-    index.insert(folded, id);
-    if (!building) {
-        // A word taught later: its possessive, and that of the word it may be the plural of.
-        entries.back().possessive = entries.back().possessive && !hasPluralOrPossessive(folded);
-        for (const QString &base : {folded.chopped(1), folded.chopped(std::min<qsizetype>(2, folded.size()))}) {
-            if (const auto at = index.constFind(base); at != index.constEnd() && hasPluralOrPossessive(base))
-                entries[size_t(*at)].possessive = false;
+    return true;
+}
+
+// A name's possessive is read too ("Fanny's", "Norris's"), unless the lexicon writes it itself
+// or holds the word's plural of the same path (which it would stand for far more often:
+// "claims", not "claim's"): names take possessives most, and a word of other kinds would bring
+// nonsense ("already's") to the strip.
+bool StrokeDecoder::readsPossessive(qint32 id) const
+{
+    const Entry &entry = entries[size_t(id)];
+    const QByteArrayView bytes = spellingBytes(id);
+    return !bytes.isEmpty() && bytes[0] >= 'A' && bytes[0] <= 'Z' && !bytes.contains('\'')
+        && entry.prior < config.possessivePrior && !hasPluralOrPossessive(spelling(id));
+}
+
+// Sorts the entries appended since into the index; of entries of one spelling (any case) the
+// first in keeps its spelling and takes the best prior (a counted word's over a listed one's).
+// The entries are stored anew in the index's order, without the duplicates.
+void StrokeDecoder::rebuildIndex()
+{
+    std::vector<qint32> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = qint32(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qint32 a, qint32 b) { return compareFolded(spellingBytes(a), spellingBytes(b)) < 0; });
+    std::vector<Entry> kept;
+    std::vector<quint8> sequences;
+    QByteArray pool;
+    kept.reserve(order.size());
+    for (size_t i = 0; i < order.size();) {
+        size_t end = i + 1;
+        while (end < order.size() && compareFolded(spellingBytes(order[i]), spellingBytes(order[end])) == 0)
+            ++end;
+        qint32 first = order[i];
+        for (size_t j = i + 1; j < end; ++j)
+            first = std::min(first, order[j]);
+        Entry entry = entries[size_t(first)];
+        for (size_t j = i; j < end; ++j) {
+            const Entry &other = entries[size_t(order[j])];
+            if (other.rare == entry.rare)
+                entry.prior = std::max(entry.prior, other.prior);
+            else if (entry.rare) // a counted word's figure, not a list's guess
+                entry.prior = other.prior, entry.rare = false;
         }
+        const quint32 keysAt = quint32(sequences.size());
+        sequences.insert(sequences.end(), keyPool.begin() + entry.keysAt, keyPool.begin() + entry.keysAt + entry.length);
+        entry.keysAt = keysAt;
+        const quint32 spellingAt = quint32(pool.size());
+        pool.append(spellingBytes(first));
+        entry.spellingAt = spellingAt;
+        kept.push_back(entry);
+        i = end;
+    }
+    entries = std::move(kept);
+    keyPool = std::move(sequences);
+    spellingPool = std::move(pool);
+    entries.shrink_to_fit();
+    keyPool.shrink_to_fit();
+    spellingPool.squeeze();
+    sorted.resize(entries.size());
+    for (auto &list : byFirst)
+        list.clear();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        sorted[i] = qint32(i);
+        byFirst[entries[i].first].push_back(qint32(i));
+    }
+    for (auto &list : byFirst)
+        list.shrink_to_fit();
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i].possessive = readsPossessive(qint32(i));
+}
+
+bool StrokeDecoder::insert(QStringView word, double logProbability)
+{
+    if (const qint32 at = find(word); at >= 0) {
+        Entry &entry = entries[size_t(at)];
+        entry.prior = entry.rare ? float(logProbability) : std::max(entry.prior, float(logProbability));
+        entry.rare = false;
+        return true;
+    }
+    if (!append(word, logProbability, false))
+        return false;
+    const qint32 id = qint32(entries.size() - 1);
+    const QByteArrayView key = spellingBytes(id);
+    sorted.insert(std::lower_bound(sorted.begin(), sorted.end(), key,
+                                   [&](qint32 other, QByteArrayView k) { return compareFolded(spellingBytes(other), k) < 0; }),
+                  id);
+    byFirst[entries.back().first].push_back(id);
+    // Its possessive, and that of the word it may be the plural of.
+    entries.back().possessive = readsPossessive(id);
+    const QString folded = word.toString().toLower();
+    for (const QString &base : {folded.chopped(1), folded.chopped(std::min<qsizetype>(2, folded.size()))}) {
+        if (const qint32 other = find(base); other >= 0 && hasPluralOrPossessive(base))
+            entries[size_t(other)].possessive = false;
     }
     return true;
 }
@@ -167,12 +292,27 @@ bool StrokeDecoder::contains(QStringView word) const
 {
     QString folded = word.toString().toLower();
     folded.replace(QChar(0x2019), u'\'');
-    if (index.contains(folded))
+    if (find(folded) >= 0)
         return true;
     if (!folded.endsWith(QLatin1String("'s")))
         return false;
-    const auto base = index.constFind(folded.chopped(2));
-    return base != index.constEnd() && entries[size_t(*base)].possessive;
+    const qint32 base = find(QStringView(folded).chopped(2));
+    return base >= 0 && entries[size_t(base)].possessive;
+}
+
+void StrokeDecoder::addRareWords(QByteArrayView lines)
+{
+    QString word;
+    while (!lines.isEmpty()) {
+        qsizetype end = lines.indexOf('\n');
+        if (end < 0)
+            end = lines.size();
+        word = QString::fromUtf8(lines.first(end)).trimmed();
+        if (!word.isEmpty())
+            append(word, -config.rareWordCost, true);
+        lines = lines.sliced(std::min(end + 1, lines.size()));
+    }
+    rebuildIndex();
 }
 
 bool StrokeDecoder::addWord(QStringView word)
@@ -317,8 +457,22 @@ double StrokeDecoder::touchCost(const QList<QPointF> &points, QStringView word) 
     return align(stroke, sequence.data(), int(sequence.size()), infinity);
 }
 
+// The cost (natural log) of a word after the words before it: the model's probability, mixed
+// with the word's share of the text being written.
+double StrokeDecoder::languageCost(const QString &folded, double modelLog, const DocumentWords *document) const
+{
+    if (!document || document->isEmpty())
+        return -modelLog;
+    const double share = std::clamp(config.documentShare, 0.0, 1.0);
+    const DocumentWords::Word *seen = document->find(folded);
+    const double own = seen ? share * seen->count / document->total() : 0.0;
+    const double probability = (1 - share) * std::exp(modelLog) + own;
+    return probability > 0 ? -std::log(probability) : -modelLog - std::log1p(-share);
+}
+
 QList<StrokeDecoder::Candidate> StrokeDecoder::decode(const QList<QPointF> &points, QStringView previous1,
-                                                      QStringView previous2, int count) const
+                                                      QStringView previous2, int count,
+                                                      const DocumentWords *document) const
 {
     QList<Candidate> result;
     if (count <= 0)
@@ -328,14 +482,16 @@ QList<StrokeDecoder::Candidate> StrokeDecoder::decode(const QList<QPointF> &poin
         return result;
     const int k = stroke.keyCount;
     // The keys the word may begin and end on, and the keys its letters may use.
-    quint32 ends = 0, allowed = 0;
+    quint32 ends = 0, allowed = 0, startKeys = 0;
     std::vector<int> starts;
     for (int key = 0; key < k; ++key) {
         const QPointF c = centres[size_t(key)];
         const bool start = std::sqrt(squaredDistance(c, stroke.points.front())) <= config.endReach;
         const bool end = std::sqrt(squaredDistance(c, stroke.points.back())) <= config.endReach;
-        if (start)
+        if (start) {
             starts.push_back(key);
+            startKeys |= quint32(1) << key;
+        }
         if (end)
             ends |= quint32(1) << key;
         if (start || end || stroke.nearest[size_t(key)] <= config.nearLetter)
@@ -386,6 +542,38 @@ QList<StrokeDecoder::Candidate> StrokeDecoder::decode(const QList<QPointF> &poin
             scored.push_back({id, ownTouch, true});
         }
     }
+    // The words of the text being written that the lexicon lacks ("Bingley", "filesystem"), as
+    // the text spells them; the model knows nothing of them. A name's possessive the lexicon
+    // reads already is weighed there.
+    QStringList documentOnly; // the spelling of scored entry -1 - i
+    if (document) {
+        std::vector<quint8> sequence;
+        document->forEach([&](const QString &folded, const DocumentWords::Word &word) {
+            if (!keySequence(folded, sequence))
+                return;
+            quint32 mask = 0;
+            double pathLength = 0;
+            for (size_t i = 0; i < sequence.size(); ++i) {
+                mask |= quint32(1) << sequence[i];
+                if (i > 0)
+                    pathLength += std::sqrt(squaredDistance(centres[sequence[i - 1]], centres[sequence[i]]));
+            }
+            if (!(startKeys & (quint32(1) << sequence.front())) || !(ends & (quint32(1) << sequence.back()))
+                || (mask & ~allowed) || stroke.length < 0.5 * pathLength - 1.5 || find(folded) >= 0)
+                return;
+            if (folded.endsWith(QLatin1String("'s"))) {
+                const qint32 base = find(QStringView(folded).chopped(2));
+                if (base >= 0 && entries[size_t(base)].possessive)
+                    return;
+            }
+            const double touch = align(stroke, sequence.data(), int(sequence.size()), bestTouch + config.touchMargin);
+            if (!std::isfinite(touch))
+                return;
+            bestTouch = std::min(bestTouch, touch);
+            scored.push_back({qint32(-1 - documentOnly.size()), touch, false});
+            documentOnly.append(word.spelling);
+        });
+    }
     if (scored.empty())
         return result;
     std::sort(scored.begin(), scored.end(), [](const Scored &a, const Scored &b) { return a.touch < b.touch; });
@@ -395,15 +583,19 @@ QList<StrokeDecoder::Candidate> StrokeDecoder::decode(const QList<QPointF> &poin
     for (const Scored &s : scored) {
         if (s.touch > limit || int(weighed.size()) >= config.languageScored)
             break;
-        const QString &base = spellings[s.entry];
-        double language = -scorer.logProbability(base.toLower(), previous1, previous2);
-        if (!std::isfinite(language)) {
-            const double prior = entries[size_t(s.entry)].prior;
-            language = std::isfinite(prior) ? std::max(-prior, config.unknownLanguageCost) : config.unknownLanguageCost;
+        const bool inLexicon = s.entry >= 0;
+        const QString base = inLexicon ? spelling(s.entry) : documentOnly[-1 - s.entry];
+        double modelLog = scorer.logProbability(base.toLower(), previous1, previous2);
+        if (!std::isfinite(modelLog)) {
+            const double prior = inLexicon ? entries[size_t(s.entry)].prior : -infinity;
+            modelLog = std::isfinite(prior) ? std::min(double(prior), -config.unknownLanguageCost) : -config.unknownLanguageCost;
         }
+        if (inLexicon && entries[size_t(s.entry)].rare)
+            modelLog = std::max(modelLog, double(entries[size_t(s.entry)].prior));
         if (s.possessive)
-            language += config.possessiveCost;
+            modelLog -= config.possessiveCost;
         const QString spelling = s.possessive ? base + QStringLiteral("'s") : base;
+        const double language = languageCost(spelling.toLower(), modelLog, document);
         weighed.push_back({spelling, touchWeight * s.touch + config.languageWeight * language, s.touch, language});
     }
     std::sort(weighed.begin(), weighed.end(), [](const Candidate &a, const Candidate &b) { return a.cost < b.cost; });

@@ -17,10 +17,11 @@
 // first letter with a mask of each word's letters, so that most words are passed over with one
 // comparison. The possessive of a name ("Fanny's") is read where the lexicon lacks it, as the name
 // and then the S key, the model's probability of the name weighed by how often possessives occur.
+#include "DocumentWords.h"
 #include "TapDecoder.h"
 #include "WordScorer.h"
 
-#include <QHash>
+#include <QByteArray>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -68,6 +69,13 @@ struct StrokeSettings {
     double possessiveCost = 3.0;
     // Names at least this frequent on their own (natural log) get no possessive read ("I", "US").
     double possessivePrior = -6.9;
+    // The share of the words of the text being written in the probability of the next word:
+    // the model's probability weighs (1 - documentShare), the word's share of the text's words
+    // documentShare. Words of the text that the lexicon lacks are read from it too.
+    double documentShare = 0.1;
+    // The cost (natural log) of a word only a spelling list holds (addRareWord): rarer than the
+    // rarest word the model or the dictionary counted.
+    double rareWordCost = 19.0;
 };
 
 class StrokeDecoder {
@@ -85,8 +93,19 @@ public:
     // a stroke through "dont" may mean "don't"). The scorer must outlive the decoder; its fixed
     // vocabulary forms the lexicon (build it on a worker thread in a window: it takes a few
     // hundred milliseconds for 100,000 words; only forEachWord and priorLogProbability are used).
-    StrokeDecoder(std::vector<KeyShape> keys, const WordScorer &scorer, StrokeSettings settings = {});
+    // spellingList: words beyond the scorer's (a word a line, UTF-8), as addRareWords() takes them.
+    StrokeDecoder(std::vector<KeyShape> keys, const WordScorer &scorer, StrokeSettings settings = {},
+                  QByteArrayView spellingList = {});
+    // The program's spelling list: English words, American and British, that the model and the
+    // dictionary lack ("favour", "liberality", "Bluetooth").
+    static QByteArray builtInSpellingList();
 
+    // Adds a word of a spelling list beside the model and the dictionary: a word nobody
+    // counted, as likely as rareWordCost says (unless the model or the user's words know it
+    // better). A stroke can write only words the decoder knows, where taps write any letters,
+    // so strokes read from a longer list than completion offers.
+    // All at once, a word a line (UTF-8): the lexicon is sorted anew.
+    void addRareWords(QByteArrayView lines);
     // Adds a word the user has taught; false when no stroke can make it (a character no key
     // types, a single key).
     bool addWord(QStringView word);
@@ -100,8 +119,9 @@ public:
     // The best words for a stroke (its points in order) after previous1 and previous2 (as
     // WordScorer takes them), best first, at most count of them. Empty for a stroke of fewer
     // than two points.
+    // With document, the words of the text being written weigh in too (see documentShare).
     QList<Candidate> decode(const QList<QPointF> &stroke, QStringView previous1, QStringView previous2,
-                            int count) const;
+                            int count, const DocumentWords *document = nullptr) const;
 
     // The touch cost of one word (any case) for a stroke; infinite when a letter has no key or
     // the word has a single key.
@@ -120,27 +140,40 @@ private:
         float prior = 0;       // natural log of its probability on its own
         float pathLength = 0;  // of its ideal path, key widths
         bool possessive = false; // its possessive ("'s") is read too, the lexicon lacking it
+        bool rare = false;       // only a spelling list holds it
+        quint8 spellingLength = 0;
+        quint32 spellingAt = 0;  // in spellingPool (UTF-8, as the lexicon writes it)
     };
     struct Stroke;
 
     bool keySequence(QStringView word, std::vector<quint8> &out) const;
     int keyOf(QChar letter) const;
-    bool hasPluralOrPossessive(const QString &folded) const;
+    double languageCost(const QString &folded, double modelLog, const DocumentWords *document) const;
+    bool hasPluralOrPossessive(QStringView word) const;
+    bool append(QStringView word, double logProbability, bool rare);
+    void rebuildIndex();
+    bool readsPossessive(qint32 id) const;
     bool insert(QStringView word, double logProbability);
+    qint32 find(QStringView word) const; // the entry of the word (any case), -1 when none
+    QByteArrayView spellingBytes(qint32 id) const;
+    QString spelling(qint32 id) const;
     Stroke prepare(const QList<QPointF> &points) const;
     double align(Stroke &stroke, const quint8 *keySeq, int length, double bound) const;
 
     std::vector<KeyShape> keys;
     std::vector<QPointF> centres; // key units (x in key widths, y in key heights)
+    qint8 keyByLetter[128];       // ASCII character to key, -1 where none
     double keyWidth = 24, keyHeight = 27;
     const WordScorer &scorer;
     StrokeSettings config;
+    // The lexicon, kept compact (a phone holds 200,000 words): entries with their keys and
+    // spellings in pools, the entries in the order of their spellings (any case), and those
+    // taught since after them.
     std::vector<Entry> entries;
     std::vector<quint8> keyPool;
-    QStringList spellings;                   // by entry
+    QByteArray spellingPool;
+    std::vector<qint32> sorted;               // entries by spelling, A-Z folded
     std::vector<std::vector<qint32>> byFirst; // entries by their first key
-    QHash<QString, qint32> index;            // small-letter spelling to entry
-    bool building = false;                   // the fixed vocabulary going in
 };
 
 } // namespace wendrel

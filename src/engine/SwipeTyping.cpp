@@ -14,7 +14,8 @@ constexpr double shapeLead = 3.0;
 
 SwipeTyping::SwipeTyping(CompletionEngine &engine, std::shared_ptr<const Dictionary> extraWords)
     : engine(engine), scorer(engine, std::move(extraWords)),
-      strokeDecoder(std::make_unique<StrokeDecoder>(letterKeyShapes(), scorer))
+      strokeDecoder(std::make_unique<StrokeDecoder>(letterKeyShapes(), scorer, StrokeSettings{},
+                                                    StrokeDecoder::builtInSpellingList()))
 {
 }
 
@@ -42,14 +43,16 @@ void SwipeTyping::wordLearned(QStringView finishedBefore)
         strokeDecoder->addWord(learned->display);
 }
 
-SwipeTyping::Reading SwipeTyping::read(const QList<QPointF> &stroke, QStringView before, int stripCount) const
+SwipeTyping::Reading SwipeTyping::read(const QList<QPointF> &stroke, QStringView before, int stripCount,
+                                       QStringView recent) const
 {
     Reading reading;
     // The word goes in whole after what is before the caret, a word there included: it is read
     // after that word (completionContext would take such a word as the start of this one).
     const auto [previous1, previous2] = modelWordsAt(before);
+    const DocumentWords written = DocumentWords::before(recent);
     const QList<StrokeDecoder::Candidate> found
-        = strokeDecoder->decode(stroke, previous1, previous2, std::max(wordsAsked, stripCount + 2));
+        = strokeDecoder->decode(stroke, previous1, previous2, std::max(wordsAsked, stripCount + 2), &written);
     if (found.isEmpty())
         return reading;
     reading.word = found.front().word;

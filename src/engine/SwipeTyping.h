@@ -38,8 +38,10 @@ public:
         QString word;        // the best word, as the lexicon writes it; empty: none
         QStringList others;  // the strip's words, best first
     };
-    // The words a stroke (layout points) means after the text before the caret.
-    Reading read(const QList<QPointF> &stroke, QStringView before, int stripCount) const;
+    // The words a stroke (layout points) means after the text before the caret (before: its
+    // end, enough for the words before the stroke's; recent: as much of it as there is, up to
+    // DocumentWords::recentLength characters, whose words the decoder weighs in).
+    Reading read(const QList<QPointF> &stroke, QStringView before, int stripCount, QStringView recent = {}) const;
 
     // Whether a word swiped after this text goes in with a space before it: after a letter or
     // digit, or after a punctuation mark that a space follows.

@@ -1,5 +1,7 @@
 #include "TextTarget.h"
 
+#include <algorithm>
+
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -207,6 +209,18 @@ QString TextTarget::textBefore(int position, int length) const
     if (reachesStart && !known)
         before.prepend(QChar(unknownTextMarker));
     return before.right(length);
+}
+
+QString TextTarget::recentText(int position, int length) const
+{
+    const int from = std::max(0, position - std::max(0, length));
+    QTextCursor range(doc.get());
+    range.setPosition(from);
+    range.setPosition(std::clamp(position, from, doc->characterCount() - 1), QTextCursor::KeepAnchor);
+    QString text = range.selectedText();
+    if (from == 0 && !known)
+        text.prepend(QChar(unknownTextMarker));
+    return text;
 }
 
 TypingContext TextTarget::typingContext() const

@@ -95,6 +95,9 @@ public:
     // When it reaches the mirror's start and the text before that is unknown, the marker
     // stands first.
     QString textBefore(int position, int length) const;
+    // The text before position, at most length characters of it, for the words in it (line
+    // breaks read as separators); the marker stands first as in textBefore().
+    QString recentText(int position, int length) const;
     // What the typing assistant sees: the text as the handheld's edit control held it, a line
     // break being the two characters 13, 10. Only the characters next to the caret are read.
     TypingContext typingContext() const;

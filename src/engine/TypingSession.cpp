@@ -818,8 +818,9 @@ void TypingSession::typeStroke()
     clearDefaultStyle(touches.current().pressKey);
     if (!swipeTyping)
         return;
-    const SwipeTyping::Reading reading
-        = swipeTyping->read(stroke.pointsOnly(), textBefore(cursor.selectionStart()), candidateCount);
+    const int at = cursor.selectionStart();
+    const SwipeTyping::Reading reading = swipeTyping->read(
+        stroke.pointsOnly(), textBefore(at), candidateCount, target.recentText(at, int(DocumentWords::recentLength)));
     if (reading.word.isEmpty())
         return;
     if (WordCorrection *const wordCorrection = corrector())

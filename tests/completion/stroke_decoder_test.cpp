@@ -1,6 +1,7 @@
 // The stroke decoder on a small vocabulary with the keyboard's own letter keys: strokes through
 // the keys' centres, strokes that begin and end beside their keys, doubled letters, words of one
-// path that only the words before tell apart, and strokes that mean nothing.
+// path that only the words before tell apart, strokes that mean nothing, the words of the text
+// being written and the spelling list.
 #include "KeyTable.h"
 #include "StrokeDecoder.h"
 #include "TapDecoder.h"
@@ -85,10 +86,11 @@ protected:
         scorer.pairs.insert(QStringLiteral("me too"), 0.05);
         decoder = std::make_unique<StrokeDecoder>(letterKeyShapes(), scorer);
     }
-    QStringList words(const QList<QPointF> &stroke, const QString &previous = {}, int count = 4) const
+    QStringList words(const QList<QPointF> &stroke, const QString &previous = {}, int count = 4,
+                      const DocumentWords *document = nullptr) const
     {
         QStringList found;
-        for (const StrokeDecoder::Candidate &c : decoder->decode(stroke, previous, {}, count))
+        for (const StrokeDecoder::Candidate &c : decoder->decode(stroke, previous, {}, count, document))
             found.append(c.word);
         return found;
     }
@@ -182,4 +184,70 @@ TEST_F(SmallStrokeDecoder, TaughtWordsJoinTheLexiconAndSingleKeysCannot)
     EXPECT_FALSE(decoder->addWord(QStringLiteral("caf\u00e9")));
     EXPECT_TRUE(std::isinf(decoder->touchCost(stroke, QStringLiteral("a"))));
     EXPECT_EQ(decoder->idealPath(QStringLiteral("hello")).size(), 4);
+}
+
+TEST_F(SmallStrokeDecoder, TheTextBeingWrittenLendsItsWordsAndItsPreferences)
+{
+    const QList<QPointF> name = strokeOf(QStringLiteral("bingley"));
+    EXPECT_FALSE(words(name).contains(QStringLiteral("Bingley")));
+    const DocumentWords story(u"Mr. BINGLEY had soon made himself acquainted. Bingley was sure of being liked.");
+    EXPECT_EQ(words(name, {}, 4, &story).value(0), QStringLiteral("Bingley")); // as the text spells it
+    // Of two words of one path, the one the text uses.
+    const QList<QPointF> to = strokeOf(QStringLiteral("to"));
+    EXPECT_EQ(words(to, {}, 4, &story).value(0), QStringLiteral("to"));
+    const DocumentWords emphatic(u"Too hot, too cold, too late, too soon.");
+    EXPECT_EQ(words(to, {}, 4, &emphatic).value(0), QStringLiteral("too"));
+    // An empty text changes nothing.
+    const DocumentWords empty;
+    EXPECT_EQ(words(strokeOf(QStringLiteral("helo")), {}, 4, &empty), words(strokeOf(QStringLiteral("helo"))));
+}
+
+TEST(DocumentWords, CountsTheWordsOfATextAsItSpellsThem)
+{
+    const DocumentWords text(u"\u201CFanny\u2019s\u201D book, FANNY and fanny's; 'Lord' LORD 3rd mp3 x I a4 Fanny's");
+    const struct {
+        const char *folded;
+        int count;     // 0: not a word of the text
+        const char *spelling;
+    } cases[] = {
+        {"fanny's", 3, "fanny's"}, // small letters win; the typographic apostrophe is the plain one
+        {"fanny", 1, "FANNY"},
+        {"lord", 2, "Lord"},       // a capital rather than all capitals; quotes are no part of it
+        {"book", 1, "book"},
+        {"3rd", 0, ""},  {"mp3", 0, ""}, {"x", 0, ""}, {"i", 0, ""}, // digits, single letters
+    };
+    for (const auto &c : cases) {
+        const DocumentWords::Word *word = text.find(QString::fromLatin1(c.folded));
+        EXPECT_EQ(word ? word->count : 0, c.count) << c.folded;
+        if (word && c.count > 0)
+            EXPECT_EQ(word->spelling, QString::fromLatin1(c.spelling)) << c.folded;
+    }
+    EXPECT_EQ(text.total(), 8);
+    // Only the end of a long text counts, a word cut there left out.
+    const DocumentWords end = DocumentWords::before(u"elephant tiger lion", 12);
+    EXPECT_EQ(end.find(QStringLiteral("tiger"))->count, 1);
+    EXPECT_EQ(end.find(QStringLiteral("ant")), nullptr);
+    EXPECT_EQ(end.total(), 2);
+}
+
+TEST_F(SmallStrokeDecoder, TheSpellingListAddsWordsThatCountedWordsOutweigh)
+{
+    const qsizetype counted = decoder->wordCount();
+    const QByteArray list = "Hello\nfavour\nLiberality\n\ncaf\xc3\xa9\nx\nTYPO\nfavour\n";
+    decoder = std::make_unique<StrokeDecoder>(letterKeyShapes(), scorer, StrokeSettings{}, list);
+    EXPECT_EQ(decoder->wordCount(), counted + 2); // "favour" and "Liberality": the rest are known or untypeable
+    EXPECT_EQ(words(strokeOf(QStringLiteral("favour"))).value(0), QStringLiteral("favour"));
+    EXPECT_EQ(words(strokeOf(QStringLiteral("liberality"))).value(0), QStringLiteral("Liberality"));
+    // A counted word keeps its spelling and its figure.
+    EXPECT_EQ(words(strokeOf(QStringLiteral("helo"))).value(0), QStringLiteral("hello"));
+    const QList<StrokeDecoder::Candidate> typo = decoder->decode(strokeOf(QStringLiteral("typo")), {}, {}, 1);
+    ASSERT_EQ(typo.size(), 1);
+    EXPECT_NEAR(typo[0].languageCost, -std::log(0.00001), 1e-6);
+    // Words taught afterwards go into the sorted lexicon at either end and are found in any case.
+    for (const char *word : {"aardvark", "zymurgy", "Liberality"})
+        EXPECT_TRUE(decoder->addWord(QString::fromLatin1(word)));
+    EXPECT_EQ(decoder->wordCount(), counted + 4);
+    for (const char *word : {"AARDVARK", "zymurgy", "liberality", "Favour", "hello", "don't"})
+        EXPECT_TRUE(decoder->contains(QString::fromLatin1(word))) << word;
+    EXPECT_FALSE(decoder->contains(u"aardvarks"));
 }

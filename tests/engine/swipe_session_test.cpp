@@ -271,6 +271,21 @@ TEST_F(Swipe, AWordTypedOftenEnoughBecomesAWordStrokesMean)
     EXPECT_EQ(text(), "Wendrel wendrel wendrel");
 }
 
+// The words written before, in earlier paragraphs too, are words strokes mean: a name of the
+// story that no list holds, the spelling the writer uses.
+TEST_F(Swipe, WordsOfTheTextBeforeAreWordsStrokesMean)
+{
+    const QString name = strokeEvents(QStringLiteral("kelynch"));
+    run(name);
+    EXPECT_NE(text(), "Kellynch");
+    run(QStringLiteral("reset"));
+    session().insertText(QStringLiteral("Sir Walter Elliot, of Kellynch Hall, took up a book.\n\nHe was "));
+    session().insertText(QString(300, u'x') + u'\n');
+    run(QStringLiteral("key s|key h|key e|key Space|key w|key e|key n|key t|key Space|key t|key o"));
+    run(name);
+    EXPECT_TRUE(text().endsWith(QStringLiteral("She went to Kellynch"))) << text().right(40).toStdString();
+}
+
 // In keyboard mode a swiped word goes to the other program as text, with the field's rules.
 TEST_F(Swipe, InKeyboardModeAStrokeIsSentAsTextAsTheFieldAllows)
 {
