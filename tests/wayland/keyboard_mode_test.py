@@ -127,6 +127,10 @@ def stop(process):
 
 def main():
     session = SwaySession(720, 1280)
+    # The programs the session's user runs, where that user cannot reach them in the build.
+    global WENDREL, TAP, QT_FIELD
+    WENDREL = session.reachable(WENDREL, ['english.lm', 'help.htm', 'sound*.wav', 'libwendrel-*.so'])
+    TAP, QT_FIELD = session.reachable(TAP), session.reachable(QT_FIELD)
     try:
         config = os.path.join(session.env['XDG_CONFIG_HOME'], 'wendrel')
         os.makedirs(config)
@@ -138,7 +142,7 @@ def main():
         learned = os.path.join(session.env['XDG_DATA_HOME'], 'wendrel', 'learned-words.txt')
 
         gtk = [sys.executable if sys.executable.startswith('/usr/bin') else '/usr/bin/python3',
-               os.path.join(HERE, 'gtk_field.py')]
+               session.reachable(os.path.join(HERE, 'gtk_field.py'))]
         field = Receiver(session, gtk, 'wendrel-gtk-field')
         wendrel = start_wendrel(session)
         check(wait_for(lambda: panel_shown(session), 10), 'the panel appears when a GTK text field has the focus')

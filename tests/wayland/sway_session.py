@@ -3,6 +3,7 @@
 sway refuses to run as root: as root, every program of the session (sway, the receivers,
 Wendrel, the tap helper, grim) runs as "nobody" with a private XDG_RUNTIME_DIR and home.
 """
+import fnmatch
 import json
 import os
 import pwd
@@ -110,6 +111,22 @@ class SwaySession:
         full.update(env or {})
         return subprocess.run(args, env=full, preexec_fn=self.preexec, cwd=self.root, capture_output=True,
                               text=True, timeout=timeout)
+
+    def reachable(self, path, companions=()):
+        """path where the session's user may read it; otherwise a copy in the session's folder (a
+        checkout in a folder only its owner may enter, as mktemp -d makes), with the files beside
+        it whose names match companions (patterns)."""
+        if not self.as_nobody or self.run(['test', '-r', path]).returncode == 0:
+            return path
+        source = os.path.dirname(path)
+        folder = tempfile.mkdtemp(dir=self.root)
+        os.chmod(folder, 0o755)
+        names = {os.path.basename(path)}
+        for pattern in companions:
+            names.update(fnmatch.filter(os.listdir(source), pattern))
+        for name in sorted(names):
+            shutil.copy2(os.path.join(source, name), folder)
+        return os.path.join(folder, os.path.basename(path))
 
     def tree(self):
         return json.loads(self.run(['swaymsg', '-r', '-t', 'get_tree']).stdout)
