@@ -509,38 +509,66 @@ QList<StrokeDecoder::Candidate> StrokeDecoder::decode(const QList<QPointF> &poin
     const int sKey = keyOf(u's');
     const bool possessives = sKey >= 0 && (ends & (quint32(1) << sKey));
     const quint32 sBit = sKey >= 0 ? quint32(1) << sKey : 0;
+    // Each letter after the first costs at least its key's lowest cost anywhere along the
+    // stroke, the ends at least theirs: a bound below a word's touch cost without aligning it.
+    // Words are aligned from the lowest bound up, until the bound passes the best touch cost
+    // found by the margin: most words are never aligned.
+    const int n = stroke.size();
+    std::vector<float> lowestLetter(static_cast<size_t>(k), std::numeric_limits<float>::infinity());
+    for (int key = 0; key < k; ++key) {
+        const float *costs = stroke.letter.data() + size_t(key) * size_t(n);
+        lowestLetter[size_t(key)] = *std::min_element(costs + 1, costs + n);
+    }
+    const auto lowerBound = [&](const quint8 *keySeq, int length) {
+        double lower = stroke.startCost[keySeq[0]] + stroke.endCost[keySeq[length - 1]];
+        for (int i = 1; i < length; ++i)
+            lower += lowestLetter[keySeq[i]];
+        return lower;
+    };
+    struct Pending {
+        double lower;
+        qint32 entry;
+        bool extended; // the name's path and then the S key
+    };
+    std::vector<Pending> pending;
     quint8 extended[maxWordLength + 1];
     for (int start : starts) {
         for (qint32 id : byFirst[size_t(start)]) {
             const Entry &entry = entries[size_t(id)];
             const quint8 *keySeq = keyPool.data() + entry.keysAt;
-            const bool endsHere = (ends & (quint32(1) << entry.last)) && !(entry.mask & ~allowed)
-                && stroke.length >= 0.5 * entry.pathLength - 1.5;
-            double touch = infinity;
-            if (endsHere) {
-                touch = align(stroke, keySeq, entry.length, bestTouch + config.touchMargin);
-                if (std::isfinite(touch)) {
-                    bestTouch = std::min(bestTouch, touch);
-                    scored.push_back({id, touch, false});
-                }
+            if (stroke.length < 0.5 * entry.pathLength - 1.5)
+                continue;
+            if ((ends & (quint32(1) << entry.last)) && !(entry.mask & ~allowed))
+                pending.push_back({lowerBound(keySeq, entry.length), id, false});
+            if (possessives && entry.possessive && entry.last != sKey && !((entry.mask | sBit) & ~allowed)
+                && entry.length < maxWordLength) {
+                std::copy(keySeq, keySeq + entry.length, extended);
+                extended[entry.length] = quint8(sKey);
+                pending.push_back({lowerBound(extended, entry.length + 1), id, true});
             }
-            if (!possessives || !entry.possessive || ((entry.mask | sBit) & ~allowed))
-                continue;
-            if (entry.last == sKey) {
-                if (std::isfinite(touch))
-                    scored.push_back({id, touch, true});
-                continue;
-            }
-            if (entry.length >= maxWordLength || stroke.length < 0.5 * entry.pathLength - 1.5)
-                continue;
+        }
+    }
+    std::sort(pending.begin(), pending.end(), [](const Pending &a, const Pending &b) { return a.lower < b.lower; });
+    for (const Pending &p : pending) {
+        if (p.lower > bestTouch + config.touchMargin)
+            break;
+        const Entry &entry = entries[size_t(p.entry)];
+        const quint8 *keySeq = keyPool.data() + entry.keysAt;
+        int length = entry.length;
+        if (p.extended) {
             std::copy(keySeq, keySeq + entry.length, extended);
             extended[entry.length] = quint8(sKey);
-            const double ownTouch = align(stroke, extended, entry.length + 1, bestTouch + config.touchMargin);
-            if (!std::isfinite(ownTouch))
-                continue;
-            bestTouch = std::min(bestTouch, ownTouch);
-            scored.push_back({id, ownTouch, true});
+            keySeq = extended;
+            ++length;
         }
+        const double touch = align(stroke, keySeq, length, bestTouch + config.touchMargin);
+        if (!std::isfinite(touch))
+            continue;
+        bestTouch = std::min(bestTouch, touch);
+        scored.push_back({p.entry, touch, p.extended});
+        // A name that ends in s keeps its own path for its possessive ("Norris's").
+        if (!p.extended && possessives && entry.possessive && entry.last == sKey && !((entry.mask | sBit) & ~allowed))
+            scored.push_back({p.entry, touch, true});
     }
     // The words of the text being written that the lexicon lacks ("Bingley", "filesystem"), as
     // the text spells them; the model knows nothing of them. A name's possessive the lexicon
@@ -559,7 +587,8 @@ QList<StrokeDecoder::Candidate> StrokeDecoder::decode(const QList<QPointF> &poin
                     pathLength += std::sqrt(squaredDistance(centres[sequence[i - 1]], centres[sequence[i]]));
             }
             if (!(startKeys & (quint32(1) << sequence.front())) || !(ends & (quint32(1) << sequence.back()))
-                || (mask & ~allowed) || stroke.length < 0.5 * pathLength - 1.5 || find(folded) >= 0)
+                || (mask & ~allowed) || stroke.length < 0.5 * pathLength - 1.5
+                || lowerBound(sequence.data(), int(sequence.size())) > bestTouch + config.touchMargin || find(folded) >= 0)
                 return;
             if (folded.endsWith(QLatin1String("'s"))) {
                 const qint32 base = find(QStringView(folded).chopped(2));
