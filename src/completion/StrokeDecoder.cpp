@@ -532,6 +532,11 @@ QList<StrokeDecoder::Candidate> StrokeDecoder::decode(const QList<QPointF> &poin
     };
     std::vector<Pending> pending;
     quint8 extended[maxWordLength + 1];
+    const auto withS = [&](const quint8 *keySeq, int length) {
+        std::copy(keySeq, keySeq + length, extended);
+        extended[length] = quint8(sKey);
+        return extended;
+    };
     for (int start : starts) {
         for (qint32 id : byFirst[size_t(start)]) {
             const Entry &entry = entries[size_t(id)];
@@ -542,9 +547,7 @@ QList<StrokeDecoder::Candidate> StrokeDecoder::decode(const QList<QPointF> &poin
                 pending.push_back({lowerBound(keySeq, entry.length), id, false});
             if (possessives && entry.possessive && entry.last != sKey && !((entry.mask | sBit) & ~allowed)
                 && entry.length < maxWordLength) {
-                std::copy(keySeq, keySeq + entry.length, extended);
-                extended[entry.length] = quint8(sKey);
-                pending.push_back({lowerBound(extended, entry.length + 1), id, true});
+                pending.push_back({lowerBound(withS(keySeq, entry.length), entry.length + 1), id, true});
             }
         }
     }
@@ -555,12 +558,8 @@ QList<StrokeDecoder::Candidate> StrokeDecoder::decode(const QList<QPointF> &poin
         const Entry &entry = entries[size_t(p.entry)];
         const quint8 *keySeq = keyPool.data() + entry.keysAt;
         int length = entry.length;
-        if (p.extended) {
-            std::copy(keySeq, keySeq + entry.length, extended);
-            extended[entry.length] = quint8(sKey);
-            keySeq = extended;
-            ++length;
-        }
+        if (p.extended)
+            keySeq = withS(keySeq, length++);
         const double touch = align(stroke, keySeq, length, bestTouch + config.touchMargin);
         if (!std::isfinite(touch))
             continue;
