@@ -168,6 +168,18 @@ class Desktop:
             return
         raise Failure("no way to type %r on the panel" % ch)
 
+    def stroke(self, letters):
+        """One press through the centres of these letters' keys, released on the last."""
+        points = [next((x, y) for role, typed, shifted, x, y in self.keys.values()
+                       if role == "letter" and typed == ord(ch)) for ch in letters]
+        xdotool("mousemove", *points[0], "mousedown", 1)
+        for (x0, y0), (x1, y1) in zip(points, points[1:]):
+            for step in range(1, 7):
+                xdotool("mousemove", round(x0 + (x1 - x0) * step / 6), round(y0 + (y1 - y0) * step / 6))
+                time.sleep(0.016)
+        xdotool("mouseup", 1)
+        time.sleep(0.1)
+
     def stop(self):
         for process in reversed(self.processes):
             if process.poll() is None:
@@ -299,6 +311,13 @@ def check_panel(desktop):
     if not now.startswith(text) or not word.startswith("hel") or len(word) <= 3 or " " in word:
         raise Failure("a candidate for 'hel' arrived as %r" % now[len(text):])
     print("PASS: a candidate arrives as a whole word (%r)" % word, flush=True)
+
+    # Words written in one stroke each, each with a space before it.
+    before = read(output)
+    desktop.stroke("world")
+    desktop.stroke("helo")
+    arrives(output, before + ("" if before.endswith(" ") else " ") + "world hello")
+    print("PASS: strokes through w-o-r-l-d and h-e-l-o write \"world hello\"", flush=True)
 
     # A held BackSpace deletes more than one character.
     before = read(output)

@@ -4,7 +4,7 @@
 A virtual pointer taps the panel's keys. Receivers: a GTK text field and foot (text-input v3,
 so Wendrel types through the input method) and a Qt 6.4 text field (no text-input v3: the
 virtual keyboard). Checks: exact text with accents and the euro sign, the focus never leaving
-the receiver, the panel shown and hidden with a text field's focus (in grim's screenshots), a
+the receiver, words written in strokes, the panel shown and hidden with a text field's focus (in grim's screenshots), a
 password field without candidates and learning nothing, no capital in a terminal, and the text
 before the caret read from the field.
 
@@ -81,6 +81,18 @@ def long_press(tapper, session, key_point, cell_point):
     time.sleep(0.8)
     tapper.command('move %.1f %.1f' % layout_to_output(*cell_point, w, h))
     time.sleep(0.1)
+    tapper.command('release')
+    time.sleep(0.15)
+
+
+def stroke(tapper, session, letters):
+    """One touch through the centres of these letters' keys, a move every 16 ms."""
+    points = [layout_to_output(*KEYS[letter], session.width, session.height) for letter in letters]
+    tapper.command('press %.1f %.1f' % points[0])
+    for start, end in zip(points, points[1:]):
+        for step in range(1, 7):
+            time.sleep(0.016)
+            tapper.command('move %.1f %.1f' % tuple(a + (b - a) * step / 6 for a, b in zip(start, end)))
     tapper.command('release')
     time.sleep(0.15)
 
@@ -176,6 +188,16 @@ def main():
         check(late.wait_text('It was late. The') == 'It was late. The',
               'a field holding "It was late. " gets "The" (got %r)' % late.text())
         late.close()
+
+        # Words written in one stroke each.
+        swiped = Receiver(session, gtk + ['--app-id', 'wendrel-gtk-swiped'], 'wendrel-gtk-swiped')
+        time.sleep(0.3)
+        stroke(tapper, session, 'helo')
+        stroke(tapper, session, 'world')
+        check(swiped.wait_text('Hello world') == 'Hello world',
+              'strokes through h-e-l-o and w-o-r-l-d write "Hello world" (got %r)' % swiped.text())
+        check(session.focused() == 'wendrel-gtk-swiped', 'the focus stayed in the field the strokes wrote into')
+        swiped.close()
 
         # A field whose hints leave out spell checking and automatic capitals: no correction and
         # no capital there.
