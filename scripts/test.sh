@@ -16,7 +16,9 @@ ctest --test-dir build --output-on-failure -j"$jobs" | tee build/ctest.log
 # The system checks (a real display server, a virtual device, the package) run once, above.
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DWENDREL_TESTS=ON -DWENDREL_SANITIZE=ON
-cmake --build build-sanitize -j"$jobs"
+# The build draws the window's screenshot with the sanitized program: leaks at its exit are not
+# checked there either, as in the tests below (Qt's own objects left at exit made it fail at random).
+ASAN_OPTIONS=detect_leaks=0 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -LE system | tee build-sanitize/ctest.log
 
